@@ -1,0 +1,90 @@
+// The CONNECT exchange with a proxy: its request, and its answer fed whole,
+// cut at every position and byte by byte.
+#include "tcpsocket/proxy_tunnel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tcp {
+namespace {
+
+using State = ProxyTunnel::State;
+
+struct Fed {
+  State state;
+  std::int32_t failure;
+  std::string beyond;
+};
+
+// Feeds the answer in two pieces, cut at `cut`, or one byte a call.
+Fed feed(const std::string& answer, std::size_t cut, bool byteByByte) {
+  ProxyTunnel tunnel("example.org:443", "");
+  std::string beyond;
+  if (byteByByte) {
+    for (char c : answer) tunnel.receive(std::string_view(&c, 1), beyond);
+  } else {
+    tunnel.receive(std::string_view(answer).substr(0, cut), beyond);
+    tunnel.receive(std::string_view(answer).substr(cut), beyond);
+  }
+  return {tunnel.state(), tunnel.failure(), beyond};
+}
+
+TEST(ProxyTunnel, AsksForTheTargetWithItsCredentials) {
+  EXPECT_EQ(ProxyTunnel("example.org:443", "").request(),
+            "CONNECT example.org:443 HTTP/1.1\r\nHost: example.org:443\r\n\r\n");
+  EXPECT_EQ(ProxyTunnel("[::1]:8080", "user:password").request(),
+            "CONNECT [::1]:8080 HTTP/1.1\r\nHost: [::1]:8080\r\nProxy-Authorization: Basic dXNlcjpwYXNzd29yZA==\r\n\r\n");
+}
+
+TEST(ProxyTunnel, OpensOnAnyTwoHundredAndKeepsTheProxysBytesToItself) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    State state;
+    std::int32_t failure;
+    std::string beyond;
+  };
+  const Case cases[] = {
+      {"established, then the target's first bytes", "HTTP/1.1 200 Connection established\r\n\r\n\x16\x03\x01",
+       State::Open, 0, "\x16\x03\x01"},
+      {"a 2xx with fields", "HTTP/1.0 204 OK\r\nVia: proxy\r\nContent-Length: 5\r\n\r\n", State::Open, 0, ""},
+      {"authentication required", "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\nx",
+       State::Failed, 407, ""},
+      {"forbidden", "HTTP/1.1 403 Forbidden\r\n\r\n", State::Failed, 403, ""},
+      {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", State::Failed, kProxyBadResponse, ""},
+      {"still asking", "HTTP/1.1 200 OK\r\nVia: x\r\n", State::Asking, 0, ""},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut <= c.answer.size(); ++cut) {
+      const Fed fed = feed(c.answer, cut, false);
+      ASSERT_EQ(fed.state, c.state) << c.name << " cut at " << cut;
+      ASSERT_EQ(fed.failure, c.failure) << c.name << " cut at " << cut;
+      ASSERT_EQ(fed.beyond, c.beyond) << c.name << " cut at " << cut;
+    }
+    const Fed bytewise = feed(c.answer, 0, true);
+    EXPECT_EQ(bytewise.state, c.state) << c.name;
+    EXPECT_EQ(bytewise.beyond, c.beyond) << c.name;
+  }
+}
+
+TEST(ProxyTunnel, AnEndlessHeaderBlockOrAnEarlyCloseFails) {
+  ProxyTunnel endless("t:1", "");
+  std::string beyond;
+  const std::string line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+  endless.receive("HTTP/1.1 200 OK\r\n", beyond);
+  for (int i = 0; i < 100 && endless.state() == State::Asking; ++i) endless.receive(line, beyond);
+  EXPECT_EQ(endless.state(), State::Failed);
+  EXPECT_EQ(endless.failure(), kProxyHeaderTooLarge);
+  endless.receive("\r\n\r\n", beyond);
+  EXPECT_EQ(beyond, "") << "nothing after a failure";
+
+  ProxyTunnel closed("t:1", "");
+  closed.receive("HTTP/1.1 20", beyond);
+  closed.endOfStream();
+  EXPECT_EQ(closed.failure(), kProxyClosed);
+  EXPECT_EQ(ProxyStatusName(407), "TCP_E_PROXY_407");
+}
+
+}  // namespace
+}  // namespace tcp
